@@ -289,5 +289,82 @@ TEST(ScanCommand, AnInterruptedDownloadLeavesNoFileBehind) {
   unsetenv("TEMP");
 }
 
+// A scan of one page beside a local file, with the child's temporary folder
+// in `folder`; the download must leave nothing behind there.
+class ScanPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(downloads);
+    ASSERT_EQ(setenv("TEMP", downloads.c_str(), 1), 0);
+  }
+  void TearDown() override { unsetenv("TEMP"); }
+
+  TempFolder folder;
+  const std::string downloads = folder.file("downloads");
+  const std::string local = folder.write("local.txt", "zz@example.com");
+  test::HttpTestServer server;
+};
+
+TEST_F(ScanPageTest, DownloadsStopAtTheLimitsOfTheOptions) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string route;
+    std::string failure;  // part of the message, "" when the page is scanned
+  };
+  const std::vector<Case> cases = {
+      {{"--max-download-size=1K"}, "/endless", "/endless: larger than the size limit of 1 KiB"},
+      {{"--max-download-size=2m"}, "/gzip-bomb", "/gzip-bomb: larger than the size limit of 2 MiB"},
+      {{"--max-download-size=150"}, "/page.html", "larger than the size limit of 150 bytes"},
+      {{"--max-download-time=1"}, "/drip", "/drip: took longer than the time limit of 1 second"},
+      {{"--max-download-size=1k", "--max-download-time=5"}, "/page.html", ""},
+      {{"--max-download-size=1G"}, "/gzip", ""},
+      {{"--max-download-size=0", "--max-download-time=0"}, "/page.html", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route + " " + c.options.front());
+    std::vector<std::string> args = c.options;
+    args.push_back(server.url(c.route));
+    args.push_back(local);
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = scan(args);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    if (c.failure.empty()) {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_EQ(result.out, "anna.berg@example.com\noffice@firma.de\nzz@example.com\n");
+    } else {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.out, "zz@example.com\n") << "the rest is still scanned";
+      EXPECT_NE(result.err.find(c.failure), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(downloads));
+  }
+}
+
+TEST_F(ScanPageTest, BadLimitsAreRefused) {
+  for (const std::string option :
+       {"--max-download-size=", "--max-download-size=12X", "--max-download-size=-1", "--max-download-size=1.5M",
+        "--max-download-size=18446744073709551616", "--max-download-size=17179869184G", "--max-download-size=K",
+        "--max-download-time=", "--max-download-time=1.5", "--max-download-time=ten", "--max-download-time=-1"}) {
+    SCOPED_TRACE(option);
+    const auto result = scan({option, local});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(option.substr(0, option.find('=')) + " takes"), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ScanPageTest, MessagesShowNoPasswordAndNoControlCharacters) {
+  const std::string withPassword = "http://anna:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/nothing-here";
+  const std::string oddName = folder.file("x\x1b[2J\ty.txt");
+  const auto result = scan({withPassword, oddName, local});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "zz@example.com\n");
+  EXPECT_NE(result.err.find("http://anna@127.0.0.1:"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("s3cret"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("x\\x1b[2J\\ty.txt: "), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+}
+
 }  // namespace
 }  // namespace mailsift
